@@ -8,6 +8,7 @@
 #include "ui/MqttDialog.h"
 #include "ui/StatusRow.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@ class tst_mqttwindow : public QObject
 
 private slots:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", m_config.path().toLocal8Bit()); }
+    void cleanup() { QFile::remove(RememberedStore::fileName()); } // a row that failed leaves its broker behind
 
     void dialog_data()
     {
@@ -34,9 +36,10 @@ private slots:
         QTest::addColumn<QString>("urlShown"); // what the URL field holds after Connect
         QTest::newRow("password in the URL moves to its masked field")
             << "mqtt://op:pw-9f3@127.0.0.1:PORT/plant" << true << "MQTT 已连接" << "mqtt://op@127.0.0.1:PORT/plant";
-        QTest::newRow("broker away") << "mqtt://127.0.0.1:PORT/plant" << false << "MQTT 重连中"
+        // Why, in the window's words.
+        QTest::newRow("broker away") << "mqtt://127.0.0.1:PORT/plant" << false << "MQTT 重连中\nMQTT 代理 127.0.0.1:"
                                      << "mqtt://127.0.0.1:PORT/plant";
-        QTest::newRow("malformed URL") << "mqtt://127.0.0.1:PORT" << true << "地址无效" << "mqtt://127.0.0.1:PORT";
+        QTest::newRow("malformed URL") << "mqtt://127.0.0.1:PORT" << true << "地址无效: 主机后面须有主题前缀" << "mqtt://127.0.0.1:PORT";
     }
     void dialog()
     {
@@ -66,8 +69,8 @@ private slots:
         auto *urlField = dialog->findChild<QLineEdit *>(QStringLiteral("MqttUrl"));
         urlField->setText(QString(url).replace(QStringLiteral("PORT"), port));
         dialog->findChild<QPushButton *>(QStringLiteral("MqttConnect"))->click();
-        QTRY_VERIFY2(dialog->findChild<QLabel *>(QStringLiteral("MqttState"))->text().startsWith(state),
-                     qPrintable(dialog->findChild<QLabel *>(QStringLiteral("MqttState"))->text()));
+        auto *said = dialog->findChild<QLabel *>(QStringLiteral("MqttState"));
+        QTRY_VERIFY2(said->text().startsWith(state), qPrintable(said->text()));
         QFETCH(QString, urlShown);
         QCOMPARE(urlField->text(), urlShown.replace(QStringLiteral("PORT"), port));
         const QString remembered =
@@ -76,6 +79,7 @@ private slots:
         if (!control.publisher())
             return; // nothing to publish to
         QCOMPARE(label->text(), control.stateText());
+        QVERIFY(label->toolTip().endsWith(said->text().section(QLatin1Char('\n'), 1))); // the same words
         QVERIFY(!label->isHidden());
 
         if (broker) {
